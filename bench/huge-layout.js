@@ -1,6 +1,7 @@
 // Documents that are cheap to write and long to lay out, converted to PDF by
 // conversion jobs: page breaks, sections, headings under a contents list, the
-// rows of one table, and one paragraph of words or one word. Each kind is made
+// rows of one table, a table whose first column is merged down all its rows,
+// and one paragraph of words or one word. Each kind is made
 // by bench/make-docx.py at a tenth of its size and at its size (only its size
 // with --one), so that the two times show whether the work grows with the
 // document. For each job: seconds to its outcome, the seconds its layout for
@@ -24,6 +25,7 @@ const KINDS = {
   sections: 50000,
   headings: 20000,
   'table-rows': 200000,
+  'merge-chain': 100000,
   'long-paragraph': 20 * 1000 * 1000,
   'long-word': 20 * 1000 * 1000,
 };

@@ -8,6 +8,8 @@
 #   bench/make-docx.py OUT.docx sections N        (N sections, each starting a page)
 #   bench/make-docx.py OUT.docx headings N        (a contents list, then N headings)
 #   bench/make-docx.py OUT.docx table-rows N      (one table of N rows of 3 cells)
+#   bench/make-docx.py OUT.docx merge-chain N     (one table of N rows whose first
+#                                                  cells are merged into one)
 #   bench/make-docx.py OUT.docx long-paragraph N  (one paragraph of N bytes of words)
 #   bench/make-docx.py OUT.docx long-word N       (one paragraph of one N-byte word)
 import random, sys, zipfile
@@ -47,6 +49,12 @@ def body(kind, n):
         cell = '<w:tc><w:p><w:r><w:t>%d</w:t></w:r></w:p></w:tc>'
         rows = ''.join('<w:tr>' + (cell % i) * 3 + '</w:tr>' for i in range(n))
         return '<w:tbl><w:tblPr/><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid>' + rows + '</w:tbl><w:p/>'
+    if kind == 'merge-chain':
+        first = '<w:tc><w:tcPr><w:vMerge w:val="restart"/></w:tcPr><w:p><w:r><w:t>merged</w:t></w:r></w:p></w:tc>'
+        rest = '<w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc>'
+        cell = '<w:tc><w:p><w:r><w:t>%d</w:t></w:r></w:p></w:tc>'
+        rows = ''.join('<w:tr>' + (first if i == 0 else rest) + cell % i + '</w:tr>' for i in range(n))
+        return '<w:tbl><w:tblPr/><w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid>' + rows + '</w:tbl><w:p/>'
     if kind == 'long-paragraph':
         words = ('word%d ' * 1000) % tuple(range(1000))
         return '<w:p><w:r><w:t xml:space="preserve">' + (words * (n // len(words) + 1))[:n] + '</w:t></w:r></w:p>'

@@ -431,6 +431,44 @@
     return cont;
   }
 
+  // A cut below a cell merged across it links the cell and its empty copy
+  // in the piece below: the copy's `SPLIT_FROM` is the cell, the cell's
+  // `SPLIT_TO` the copy; a copy joined back into the piece above it keeps
+  // the cell it joined as its `SPLIT_FROM`.
+  const SPLIT_FROM = Symbol('split from');
+  const SPLIT_TO = Symbol('split to');
+
+  // The cell in `head` that the empty copy `cell` continues, or null:
+  // followed from the cell it was cut from, through copies joined back into
+  // theirs, to that cell's latest piece above the copy.
+  function splitOrigin(head, cell) {
+    let from = cell[SPLIT_FROM];
+    for (let k = 0; from && k < 256 && !head.contains(from); k++) {
+      const to = from[SPLIT_TO];
+      if (!from.isConnected) from = from[SPLIT_FROM];
+      else from = to && to !== cell && to.isConnected ? to : null;
+    }
+    return from && head.contains(from) ? from : null;
+  }
+
+  // Joins the cells that a cut split across the top of `tail` (a table's
+  // continuation) back into their cells in `head`, the piece above it: each
+  // empty copy in the continuation's first row goes, and its cell spans its
+  // rows too.
+  function joinMergedCells(head, tail) {
+    const row = ownRows(tail)[0];
+    if (!row) return;
+    for (const cell of cellsOf(row)) {
+      if (!cell[SPLIT_FROM] || !cell.hasAttribute(GEN)) continue;
+      const from = splitOrigin(head, cell);
+      if (!from) continue;
+      from.setAttribute('rowspan', String(spanOf(from, 'rowspan') + spanOf(cell, 'rowspan')));
+      if (cell[SPLIT_TO]) from[SPLIT_TO] = cell[SPLIT_TO];
+      cell[SPLIT_FROM] = from;
+      cell.remove();
+    }
+  }
+
   function spanOf(cell, name) {
     const n = parseInt(cell.getAttribute(name), 10);
     return n > 1 ? n : 1;
@@ -446,19 +484,23 @@
   // grid column, spanning the rows it has left there. Without it the rows
   // below the cut would lay their cells out one column to the left, under
   // the merged cell's column. The cut cell keeps its own rowspan in a mark
-  // that the rejoin puts back.
-  function splitMergedCells(rows, at) {
+  // that the rejoin puts back, and the copy knows the cell it continues
+  // (`SPLIT_FROM`), so that joining the two pieces again joins the cell.
+  // `from`: the first row looked at, when no cell above it spans below it
+  // (the rows above were cut off before it).
+  function splitMergedCells(rows, at, from) {
+    const first = from || 0;
     const taken = [];
     const crossing = [];
-    for (let r = 0; r < at; r++) {
-      const busy = taken[r] || new Set();
+    for (let r = first; r < at; r++) {
+      const busy = taken[r - first] || new Set();
       let col = 0;
       for (const cell of cellsOf(rows[r])) {
         while (busy.has(col)) col++;
         const across = spanOf(cell, 'colspan');
         const down = spanOf(cell, 'rowspan');
         for (let k = 1; k < down && r + k <= at; k++) {
-          const below = taken[r + k] || (taken[r + k] = new Set());
+          const below = taken[r + k - first] || (taken[r + k - first] = new Set());
           for (let c = col; c < col + across; c++) below.add(c);
         }
         if (r + down > at) crossing.push({ cell: cell, col: col, left: r + down - at, cut: at - r });
@@ -466,7 +508,7 @@
       }
     }
     if (!crossing.length || !rows[at]) return;
-    const busy = taken[at] || new Set();
+    const busy = taken[at - first] || new Set();
     const placed = [];
     let col = 0;
     for (const cell of cellsOf(rows[at])) {
@@ -478,6 +520,8 @@
       const filler = stripIds(x.cell.cloneNode(false));
       filler.setAttribute(GEN, '1');
       filler.removeAttribute(SPANNED);
+      filler[SPLIT_FROM] = x.cell;
+      x.cell[SPLIT_TO] = filler;
       if (x.left > 1) filler.setAttribute('rowspan', String(x.left));
       else filler.removeAttribute('rowspan');
       const next = placed.find((p) => p.col > x.col);
@@ -529,7 +573,6 @@
   // continuation marked `CHUNK` after the first; the pass joins the next
   // chunk to the piece it is filling while that piece ends above the page's
   // foot (`PagePass.absorbChunks`), so a cut moves a chunk's rows at most.
-  // Not for a table with cells merged down, whose cuts split those cells.
   // The children a container is cut between: a table's own rows, a contents
   // list's items, any other block's children.
   function containerKids(el) {
@@ -577,9 +620,12 @@
     if (!rowTail && (kids.length < 2 || splitAt <= 0 || splitAt < min)) return null;
     if (el.tagName === 'TABLE') splitMergedCells(kids, splitAt);
     const ends = [];
-    if (!rowTail && kids.length - splitAt > 2 * CHUNK_KIDS && !(el.tagName === 'TABLE' && spansRows(el))) {
+    if (!rowTail && kids.length - splitAt > 2 * CHUNK_KIDS) {
       for (let at = splitAt + CHUNK_KIDS; at < kids.length - CHUNK_KIDS / 2; at += CHUNK_KIDS) ends.push(at);
     }
+    // Cells merged down across a chunk's edge are split there as at a cut;
+    // a chunk taken into the piece before it joins them again.
+    if (el.tagName === 'TABLE') ends.forEach((at, i) => splitMergedCells(kids, at, i ? ends[i - 1] : splitAt));
     ends.push(kids.length);
     const pieces = [];
     let from = splitAt;
@@ -842,6 +888,7 @@
       return;
     }
     if (head.tagName === 'TABLE' && tail.tagName === 'TABLE') {
+      joinMergedCells(head, tail);
       const bodies = ownBodies(head);
       let body = bodies[bodies.length - 1];
       if (!body) {

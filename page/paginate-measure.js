@@ -21,9 +21,7 @@
   // document (past about 100000 px) one step is more than 1/64 px, so the
   // check allows a few of those steps beyond its tenth of a pixel.
   function checkSlack(y) {
-    const a = Math.abs(y);
-    const step = a < 1 ? 0 : Math.pow(2, Math.floor(Math.log2(a)) - 23);
-    return CHECK_SLACK + 4 * step;
+    return CHECK_SLACK + 4 * floatStep(y);
   }
 
   // Two adjoining margins as CSS collapses them.
@@ -45,8 +43,21 @@
     steps = 64 * (zoom > 0 ? zoom : 1);
   }
 
+  // A length the engine hands back (a computed margin) is one of its own
+  // steps written with six decimals, and may be written a little under it:
+  // floored, a margin of 12,202 steps counted 12,201, and a contents list
+  // cut at every page's foot moved one step up a page, a fifth of a pixel
+  // over 190 pages, until the pass's guesses failed their check.
+  const UNDER_STEP = 0.005;
   function floor64(v) {
-    return Math.floor(v * steps) / steps;
+    return Math.floor(v * steps + UNDER_STEP) / steps;
+  }
+
+  // The step of a single-precision number near `y`: the engine hands
+  // positions out so, in CSS pixels.
+  function floatStep(y) {
+    const a = Math.abs(y);
+    return a < 1 ? 0 : Math.pow(2, Math.floor(Math.log2(a)) - 23);
   }
 
   // How far apart two positions near `y` can be read that the engine holds
@@ -168,11 +179,37 @@
     const tops = new Array(kids.length);
     const bottoms = new Array(kids.length);
     let last = 0;
+    let under = 0;
+    const gaps = new Map();
     for (let i = 0; i < kids.length; i++) {
       const r = kids[i].getBoundingClientRect();
       if (r.top < last - FIT_SLACK || r.height > pagePx) return null;
       tops[i] = r.top - top;
       bottoms[i] = r.bottom - top;
+      // A piece cut from the block is as tall as its rows from its first
+      // row's top to its last row's bottom, and the next piece begins where
+      // its head ends: read far down a long magnified flow, each edge is a
+      // few single-precision steps off, and the gap between one row and the
+      // next, read off in the same direction at every cut, added its error
+      // to each piece; over the 470 pages of a contents list of 20,000
+      // headings the pieces drifted a pixel and more from where the pass had
+      // put them. The engine's gap between two rows with the same margins is
+      // the same wherever they are: read where a read is finer than the
+      // engine's own step, it is that step's multiple, and a gap read within
+      // a few steps of it further down is taken as it, so a piece's height
+      // runs from one row's bottom to another's and the errors no longer add.
+      const over = outerMargin(kids[i], 'top', 0);
+      if (i > 0) {
+        const margins = collapse(under, over);
+        const gap = tops[i] - bottoms[i - 1];
+        const step = floatStep(r.top);
+        if (step * steps < 0.25) {
+          if (!gaps.has(margins)) gaps.set(margins, Math.round(gap * steps) / steps);
+        } else if (gaps.has(margins) && Math.abs(gap - gaps.get(margins)) <= 4 * step) {
+          tops[i] = bottoms[i - 1] + gaps.get(margins);
+        }
+      }
+      under = outerMargin(kids[i], 'bottom', 0);
       last = r.bottom;
     }
     const height = m.bottom - m.top;

@@ -128,7 +128,12 @@
     layer.innerHTML = EditorFurniture.pageLayerHtml(to, EditorPageSections.documentGeom(), 0, EditorFurniture.furnitureSettings().printBackgrounds === true, true, from,
       Math.max(to, state.pages || 1));
     const boxes = layer.content.querySelectorAll('.ruvivudod-page');
-    for (let k = 0; k < boxes.length; k++) boxes[k].style.top = sheetTop(from + k, from) + 'px';
+    // Summed as `sheetTop` sums, once: asked page by page it summed the
+    // sheets above every page.
+    for (let k = 0, y = 0; k < boxes.length; k++) {
+      boxes[k].style.top = y + 'px';
+      y += Math.ceil(EditorPageSections.pageGeom(from + k).height);
+    }
     doc.body.insertBefore(layer.content, doc.body.firstChild);
     const made = EditorFrame.underPolicy(EditorFrame.serialise(doc));
     const at = made.indexOf(facesMark);

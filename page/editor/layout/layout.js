@@ -1074,14 +1074,17 @@
     const byPage = new Array(count).fill(undefined);
     const w = state.doc.defaultView;
     let current = '';
+    // The pages before `filled` have their heading: each heading fills on
+    // from there, not from the first page.
+    let filled = 0;
     const headings = Outline.scan(state.flow);
     for (const h of headings) {
       const top = h.el.getBoundingClientRect().top + (w ? w.scrollY : 0);
       const page = Math.min(count - 1, EditorPageSections.pageIndexAt(top, gap));
-      for (let p = 0; p <= page; p++) if (byPage[p] === undefined) byPage[p] = current;
+      for (; filled <= page; filled++) if (byPage[filled] === undefined) byPage[filled] = current;
       current = h.text;
     }
-    for (let p = 0; p < count; p++) if (byPage[p] === undefined) byPage[p] = current;
+    for (let p = filled; p < count; p++) if (byPage[p] === undefined) byPage[p] = current;
     state.headingByPage = byPage;
     return headings;
   }

@@ -66,18 +66,44 @@
     return (state.pageGeoms && state.pageGeoms[i]) || documentGeom();
   }
 
+  // The tops of the pages laid out last, summed once for each gap: the
+  // furniture asks for every page's top, and summing the pages above each
+  // one took 50,000 sections' pages minutes. Kept while the pages and the
+  // document's geometry stay the objects they were.
+  let tops = null;
   function pageTop(i, gap) {
     const g = gap === undefined ? GAP : gap;
     if (!state.sectionLayout) return i * (documentGeom().height + g);
-    let y = 0;
-    for (let k = 0; k < i; k++) y += pageGeom(k).height + g;
-    return y;
+    if (!state.geom) {
+      let y = 0;
+      for (let k = 0; k < i; k++) y += pageGeom(k).height + g;
+      return y;
+    }
+    if (!tops || tops.geoms !== state.pageGeoms || tops.geom !== state.geom || tops.gap !== g) {
+      tops = { geoms: state.pageGeoms, geom: state.geom, gap: g, at: [0] };
+    }
+    const at = tops.at;
+    while (at.length <= i) at.push(at[at.length - 1] + pageGeom(at.length - 1).height + g);
+    return at[i];
   }
 
   function pageIndexAt(y, gap) {
     const g = gap === undefined ? GAP : gap;
     const count = Math.max(1, state.pages || 1);
     if (!state.sectionLayout) return Math.max(0, Math.floor(y / (documentGeom().height + g)));
+    if (state.geom) {
+      // The first page whose bottom (the next one's top) lies below `y`.
+      pageTop(count, g);
+      const at = tops.at;
+      let lo = 0;
+      let hi = count - 1;
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (at[mid + 1] > y) hi = mid;
+        else lo = mid + 1;
+      }
+      return lo;
+    }
     let bottom = 0;
     for (let k = 0; k < count; k++) {
       bottom += pageGeom(k).height + g;

@@ -508,6 +508,12 @@ std::optional<std::string> chart_run(WriteState& ws, const model::Block& block,
 std::optional<std::string> chartex_run(WriteState& ws, const model::Block& block,
                                        const std::optional<model::Wrap>& wrap,
                                        std::int64_t max_width, Rels& rels);
+// A picture that shows a chart kept beside the blocks (a note's), unchanged,
+// as that chart again with its parts; nothing when it shows none, shows
+// another picture than the chart's own, or the chart cannot be written
+// (then counted as lost).
+std::optional<std::string> kept_chart_run(WriteState& ws, const model::Picture& picture,
+                                          std::int64_t max_width, Rels& rels);
 // An image block: a chart when one can be written, else its picture; in
 // line, or floating with `wrap`.
 std::string image_block_run(WriteState& ws, const model::Block& block,

@@ -321,8 +321,13 @@ std::string page_borders_xml(std::string_view borders);
 std::string border_side_xml(std::string_view name, std::string_view side);
 std::string section_direction_xml(const std::optional<model::SectionDirection>& direction);
 // The document's text with each section's references left out where it
-// carries them over from the section before.
-std::string inherit_references(std::string document);
+// carries them over from the section before, and a first-page (in a section
+// with a first page of its own) or even-page (with `odd_even`) reference to
+// one of the `blank` parts (relationship ids) left out where no section
+// before names one for its role and none after names that part: Word shows
+// such a role blank.
+std::string inherit_references(std::string document, const std::set<std::string>& blank,
+                               bool odd_even);
 std::string sect_pr_xml(std::string_view hidden_refs, std::string_view document_refs,
                         const SectProps& props, bool force_continuous);
 std::int64_t mm_twips(float mm);
@@ -345,6 +350,7 @@ struct Furniture {
   std::vector<Rel> document_rels;
   std::string document_refs, hidden_refs;
   std::unordered_map<std::string, std::string> section_refs;
+  std::set<std::string> blank_ids;  // parts that show nothing
   bool plain_header = false, plain_footer = false;
 };
 Furniture furniture_of(WriteState& ws, const model::Document& document, const Work& work,

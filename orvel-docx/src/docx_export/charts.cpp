@@ -103,13 +103,7 @@ std::optional<std::string> chart_run(WriteState& ws, const model::Block& block,
 
 std::optional<std::string> kept_chart_run(WriteState& ws, const model::Picture& picture,
                                           std::int64_t max_width, Rels& rels) {
-  if (picture.object.empty() || !ws.kept_fragments) return std::nullopt;
-  const model::Shape* chart = nullptr;
-  for (const auto& f : *ws.kept_fragments)
-    if (f.id == picture.object) {
-      chart = &f;
-      break;
-    }
+  const model::Shape* chart = kept_fragment(ws, picture.object);
   // Drawings and embedded objects are kept as their Word XML; a chart as
   // its part.
   if (!chart || chart->xml.starts_with("<w:")) return std::nullopt;

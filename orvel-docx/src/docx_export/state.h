@@ -493,6 +493,8 @@ bool svg_drawable(std::string_view svg);
 // ---- kept drawings and text boxes (drawings.cpp) -----------------------------
 
 std::string shape_run(WriteState& ws, const model::Block& block, Rels& rels);
+// The record kept beside the blocks under `id`, or nothing.
+const model::Shape* kept_fragment(const WriteState& ws, std::string_view id);
 // A picture that shows an embedded object kept from the opened Word file,
 // unchanged, as that object again: its w:object with its preview and its
 // embedding under fresh names. Nothing when the picture shows none, or

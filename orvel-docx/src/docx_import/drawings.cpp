@@ -697,6 +697,8 @@ std::optional<docx_model::Picture> keep_part_chart(ImportPass& pass, std::string
   picture.mime = "image/svg+xml";
   picture.data = orvel_base::base64::encode(svg);
   picture.alt = title;
+  // Named as the objects a picture shows are, which the editor carries.
+  record->id = "object" + std::to_string(pass.object_count + 1);
   picture.object = record->id;
   record->svg = "data:image/svg+xml;base64," + picture.data;
   ++pass.object_count;

@@ -1071,6 +1071,9 @@
       // A page-starting spacer has no margins, and the block after it none
       // above it: a page's text begins at its top margin, as it prints.
       '.flow>.page-gap{margin:0}.flow>[data-orvelpage-head]{margin-top:0!important}',
+      // The rest of an item cut between the items of its nested list draws
+      // no marker and counts no number: the item's own are on the page before.
+      '.flow li[data-orvelpage-cont]::before{content:none}.flow ol>li[data-orvelpage-cont]{counter-increment:none}',
       '.s-pagebreak{height:0;margin:0;border-top:1px dashed rgba(194,48,73,0.5)}',
       '.s-figure{margin:0.6em 0}',
       '.s-footnotes{font-size:0.85em;color:#444;margin-top:1.6em;padding-top:0.6em;border-top:1px solid #d8dee9}',

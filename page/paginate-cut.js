@@ -571,11 +571,13 @@
   // a nested list: the item's rest, a continuation holding the nested list's
   // continuation and drawn without a marker, leads the outer continuation.
   // Null when no nested item fits above the foot.
+  // Null when not even the item's own text fits above the foot.
   function cutItem(item, footY, pagePx) {
     const nested = nestedList(item);
-    if (!nested) return null;
-    const rest = cutContainer(nested, footY - nested.getBoundingClientRect().top, 1, pagePx, true);
-    if (!rest) return null;
+    if (!nested || !ownTextFits(item, nested, footY) || nested.getBoundingClientRect().bottom <= footY + FIT_SLACK) return null;
+    // With no nested item above the foot the whole nested list goes on: the
+    // item's own text is a paragraph of its own, as in Word.
+    const rest = cutContainer(nested, footY - nested.getBoundingClientRect().top, 1, pagePx, true) || nested;
     const cont = shallowCont(item);
     while (rest.nextSibling) cont.appendChild(rest.nextSibling);
     cont.insertBefore(rest, cont.firstChild);
@@ -583,12 +585,21 @@
     return cont;
   }
 
+  // Whether item `item` has text of its own before its nested list `nested`,
+  // and that text ends above the foot at `footY`.
+  function ownTextFits(item, nested, footY) {
+    let text = false;
+    for (let n = item.firstChild; n && n !== nested; n = n.nextSibling) {
+      if (n.nodeType === 1 || (n.nodeType === 3 && n.data.trim())) text = true;
+    }
+    return text && nested.getBoundingClientRect().top <= footY + FIT_SLACK;
+  }
+
   // Whether item `item` of list `list`, with `limitPx` of room below the
-  // list's top, is cut inside: its nested list's first item fits.
+  // list's top, is cut inside: its own text fits.
   function cutsInside(list, item, limitPx) {
     const nested = nestedList(item);
-    const first = nested && nested.firstElementChild;
-    return Boolean(first) && first.getBoundingClientRect().bottom - list.getBoundingClientRect().top <= limitPx;
+    return Boolean(nested) && ownTextFits(item, nested, list.getBoundingClientRect().top + limitPx);
   }
 
   // `whole`: the continuation holds all the rest, in no chunks (a nested

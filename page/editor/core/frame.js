@@ -987,6 +987,9 @@
   // The rules for the live parts of a document, shared by the screen and the exports.
   const liveCss = [
     '.flow ' + STORED_FOOTNOTES + '{display:none}',
+    // The rest of an item cut between the items of its nested list draws no
+    // marker and counts no number: the item's own are on the page before.
+    '.flow li[data-orvelpage-cont]::before{content:none}.flow ol>li[data-orvelpage-cont]{counter-increment:none}',
     '.flow .page-notes{font-size:0.8em;line-height:1.35;color:#333;margin:0;padding:0.3em 0 0}',
     '.flow .page-notes::before{content:"";display:block;width:33%;border-top:1px solid #9aa3b2;margin-bottom:0.35em}',
     '.flow .page-note{margin:0 0 0.15em;text-align:left;text-indent:0;cursor:pointer}',
@@ -1071,9 +1074,6 @@
       // A page-starting spacer has no margins, and the block after it none
       // above it: a page's text begins at its top margin, as it prints.
       '.flow>.page-gap{margin:0}.flow>[data-orvelpage-head]{margin-top:0!important}',
-      // The rest of an item cut between the items of its nested list draws
-      // no marker and counts no number: the item's own are on the page before.
-      '.flow li[data-orvelpage-cont]::before{content:none}.flow ol>li[data-orvelpage-cont]{counter-increment:none}',
       '.s-pagebreak{height:0;margin:0;border-top:1px dashed rgba(194,48,73,0.5)}',
       '.s-figure{margin:0.6em 0}',
       '.s-footnotes{font-size:0.85em;color:#444;margin-top:1.6em;padding-top:0.6em;border-top:1px solid #d8dee9}',

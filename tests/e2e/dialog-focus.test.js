@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { Key } = require('selenium-webdriver');
-const { launch, until, laidOut, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, laidOut, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
 
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
@@ -173,6 +173,8 @@ async function typedIntoNewDocument(t, text) {
   t.after(() => app.quit());
   const { driver } = app;
   await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => n.textContent === 'New document'), 30000);
+  // The window's controls answer once start-up is done; typing comes before.
+  await booted(driver);
   await pause(300);
   await driver.actions().sendKeys(text).perform();
   const flowText = () => driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent);

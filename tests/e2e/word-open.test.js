@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFile, execFileSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
-const { launch, until, makeHome, screenshot, answerSave, convertJob, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, makeHome, screenshot, answerSave, convertJob, BINARY, ROOT } = require('../lib/engine');
 
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
@@ -86,6 +86,8 @@ test('Import Word opens the chosen file, says what came with it and lists the no
   const { driver } = app;
   // Start-up ends with its new document; the import replaces that.
   await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => n.textContent === 'New document'), 30000);
+  // The window's controls answer once start-up is done; typing comes before.
+  await booted(driver);
   await driver.executeScript(() => document.getElementById('btn-import-docx').click());
   await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Open$', 'windowfocus', '--sync', '%1']);
   for (const step of [['key', '--clearmodifiers', 'ctrl+l'], ['type', '--delay', '20', comments], ['key', 'Return']]) {

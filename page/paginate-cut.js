@@ -541,9 +541,10 @@
     const d = docOf(el);
     const cont = shallowCont(el);
     if (el.tagName === 'OL') {
-      const first = listStart(el);
+      const depth = listDepth(el);
+      const first = depth ? nestedStart(el, depth) : listStart(el);
       cont.setAttribute('start', String(first + from));
-      cont.style.setProperty('--hang-start', String(first + from));
+      cont.style.setProperty(depth ? '--start-' + depth : '--hang-start', String(first + from));
       // The engine writes an inline style into the attribute list only when
       // the markup is read: written now, the piece's markup is the same
       // whether its cut mark is set at once (on paper) or later.
@@ -599,13 +600,68 @@
     return pieces;
   }
 
-  function cutContainer(el, limitPx, minFirst, pagePx) {
+  // The list of its own that list item `item` ends with, or null.
+  function nestedList(item) {
+    if (item.tagName !== 'LI') return null;
+    const last = item.lastElementChild;
+    if (!last || (last.tagName !== 'UL' && last.tagName !== 'OL')) return null;
+    for (let n = last.nextSibling; n; n = n.nextSibling) if (n.nodeType !== 3 || n.data.trim()) return null;
+    return last;
+  }
+
+  // An item that ends with a list of its own and crosses the foot at `footY`
+  // is cut between that list's items, as Word cuts between the paragraphs of
+  // a nested list: the item's rest, a continuation holding the nested list's
+  // continuation and drawn without a marker, leads the outer continuation.
+  // Null when no nested item fits above the foot.
+  // Null when not even the item's own text fits above the foot.
+  function cutItem(item, footY, pagePx) {
+    const nested = nestedList(item);
+    if (!nested || !ownTextFits(item, nested, footY) || nested.getBoundingClientRect().bottom <= footY + FIT_SLACK) return null;
+    // With no nested item above the foot the whole nested list goes on: the
+    // item's own text is a paragraph of its own, as in Word.
+    const rest = cutContainer(nested, footY - nested.getBoundingClientRect().top, 1, pagePx, true) || nested;
+    const cont = shallowCont(item);
+    while (rest.nextSibling) cont.appendChild(rest.nextSibling);
+    cont.insertBefore(rest, cont.firstChild);
+    item.setAttribute(CUT, '1');
+    return cont;
+  }
+
+  // Whether item `item` has text of its own before its nested list `nested`,
+  // and that text ends above the foot at `footY`.
+  function ownTextFits(item, nested, footY) {
+    let text = false;
+    for (let n = item.firstChild; n && n !== nested; n = n.nextSibling) {
+      if (n.nodeType === 1 || (n.nodeType === 3 && n.data.trim())) text = true;
+    }
+    return text && nested.getBoundingClientRect().top <= footY + FIT_SLACK;
+  }
+
+  // Whether item `item` of list `list`, with `limitPx` of room below the
+  // list's top, is cut inside: its own text fits.
+  function cutsInside(list, item, limitPx) {
+    const nested = nestedList(item);
+    return Boolean(nested) && ownTextFits(item, nested, list.getBoundingClientRect().top + limitPx);
+  }
+
+  // `whole`: the continuation holds all the rest, in no chunks (a nested
+  // list's, which the pass never reaches as a block of the flow).
+  function cutContainer(el, limitPx, minFirst, pagePx, whole) {
     const min = minFirst === undefined ? 1 : minFirst;
     const kids = containerKids(el);
     const top = el.getBoundingClientRect().top;
     let splitAt = -1;
     for (let i = 0; i < kids.length; i++) {
       if (kids[i].getBoundingClientRect().bottom - top > limitPx) { splitAt = i; break; }
+    }
+    let itemTail = null;
+    if ((el.tagName === 'UL' || el.tagName === 'OL') && splitAt >= 0 && splitAt + 1 >= min) {
+      itemTail = cutItem(kids[splitAt], top + limitPx, pagePx);
+      if (itemTail) {
+        kids.splice(splitAt + 1, 0, itemTail);
+        splitAt += 1;
+      }
     }
     // A row taller than any page is cut inside, where the page ends.
     let rowTail = null;
@@ -620,7 +676,8 @@
     if (!rowTail && (kids.length < 2 || splitAt <= 0 || splitAt < min)) return null;
     if (el.tagName === 'TABLE') splitMergedCells(kids, splitAt);
     const ends = [];
-    if (!rowTail && kids.length - splitAt > 2 * CHUNK_KIDS) {
+    // Chunks after an item's rest would number their items one too high.
+    if (!rowTail && !itemTail && !whole && kids.length - splitAt > 2 * CHUNK_KIDS) {
       for (let at = splitAt + CHUNK_KIDS; at < kids.length - CHUNK_KIDS / 2; at += CHUNK_KIDS) ends.push(at);
     }
     // Cells merged down across a chunk's edge are split there as at a cut;
@@ -655,6 +712,21 @@
     const cs = styleOf(el);
     const computed = cs ? intOf(cs.getPropertyValue('--hang-start')) : null;
     return computed !== null ? computed : 1;
+  }
+
+  // How many numbered lists hold list `el`: the level its items count at.
+  function listDepth(el) {
+    let depth = 0;
+    for (let p = el.parentElement; p; p = p.parentElement) if (p.tagName === 'OL') depth += 1;
+    return depth;
+  }
+
+  // Where a numbered list nested `depth` levels deep starts counting: the
+  // level's own start the list's style gives it, else 1.
+  function nestedStart(el, depth) {
+    const cs = styleOf(el);
+    const start = cs ? intOf(cs.getPropertyValue('--start-' + depth)) : null;
+    return start !== null ? start : 1;
   }
 
   function unfill(el) {
@@ -994,6 +1066,7 @@
     cutContainer,
     containerKids,
     cutContainerAt,
+    cutsInside,
     spansRows,
     columnCutOffset,
     cutColumns,

@@ -29,7 +29,7 @@
   // A paper cut's answer where the paragraph may not be cut at all.
   const UNCUT = Object.freeze({ uncut: true });
   const { textIndex } = Caret;
-  const { lastFitting, cutTextBlock, cutsBetween, cutContainerAt } = Cut;
+  const { lastFitting, cutTextBlock, cutsBetween, cutContainerAt, cutsInside } = Cut;
   const { collapse, floor64, hasBox, inFlow, outerMargin, prevMarginOf, plainLines, plainRows, lineOf } = Measure;
 
   // Where a page with notes ended, kept on its page-starting spacer (a
@@ -590,6 +590,8 @@
       while (at < kids.length && origin + bottoms[at] <= limit) at += 1;
       if (underNotes) while (at > from && origin + bottoms[at - 1] + info.chromeBottom > limit + FIT_SLACK) at -= 1;
       if (at <= from || at >= kids.length) return null;
+      // An item whose nested list's first item fits is cut inside, in the flow.
+      if (!target.piece && cutsInside(block, kids[at], limit - origin)) return null;
       const edge = (k, side) => outerMargin(kids[k], side, 0);
       if (edge(at, 'top') !== edge(0, 'top') || edge(at - 1, 'bottom') !== edge(kids.length - 1, 'bottom')) return null;
       const headBottom = origin + bottoms[at - 1] + info.chromeBottom;

@@ -14,6 +14,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { BINARY, convertJob } = require('../lib/engine');
+const { zip, unzip, zipMissing } = require('../lib/zip.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
@@ -193,4 +194,36 @@ test('a Word to .orvd job lays out no pages and writes no page index', { skip, t
   const html = spawnSync('unzip', ['-p', orvd, 'content/document.html'], { encoding: 'utf8' }).stdout;
   assert.ok(html.includes('docx4j'), 'the text is kept');
   assert.ok(!html.includes('data-orvelpage-cont'), 'no block was cut for a page');
+});
+
+test('a chart in a footnote goes to .orvd and back to Word by jobs with its part as it was', { skip: skip || zipMissing, timeout: 600000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-note-chart-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const decl = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>';
+  const w = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"';
+  const rel = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/';
+  const rels = (list) => decl + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+    list.map(([id, type, target]) => '<Relationship Id="' + id + '" Type="' + rel + type + '" Target="' + target + '"/>').join('') + '</Relationships>';
+  const chart = decl + '<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Rainfall</a:t></a:r></a:p></c:rich></c:tx></c:title><c:plotArea><c:barChart><c:barDir val="col"/><c:ser><c:cat><c:strRef><c:strCache><c:pt idx="0"><c:v>May</c:v></c:pt></c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache><c:pt idx="0"><c:v>4</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>';
+  const drawing = '<w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><wp:extent cx="2857500" cy="1905000"/><wp:docPr id="1" name="Chart 1"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" r:id="rId7"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>';
+  const input = path.join(dir, 'note-chart.docx');
+  zip(input, [
+    ['[Content_Types].xml', decl + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/footnotes.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml"/><Override PartName="/word/charts/chart1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawingml.chart+xml"/></Types>'],
+    ['_rels/.rels', rels([['rId1', 'officeDocument', 'word/document.xml']])],
+    ['word/_rels/document.xml.rels', rels([['rId3', 'footnotes', 'footnotes.xml']])],
+    ['word/document.xml', decl + '<w:document ' + w + '><w:body><w:p><w:r><w:t>Rain in May</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p></w:body></w:document>'],
+    ['word/footnotes.xml', decl + '<w:footnotes ' + w + '><w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space="preserve"> See </w:t></w:r>' + drawing + '</w:p></w:footnote></w:footnotes>'],
+    ['word/_rels/footnotes.xml.rels', rels([['rId7', 'chart', 'charts/chart1.xml']])],
+    ['word/charts/chart1.xml', chart],
+  ]);
+  const orvd = path.join(dir, 'note-chart.orvd');
+  const back = path.join(dir, 'back.docx');
+  const there = await convertJob(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true });
+  assert.equal(there.outcome && there.outcome.ok, true, JSON.stringify(there.outcome));
+  const again = await convertJob(dir, { version: 1, input: orvd, output: back, from: 'orvd', to: 'docx', overwrite: true });
+  assert.equal(again.outcome && again.outcome.ok, true, JSON.stringify(again.outcome));
+  assert.deepEqual(again.outcome.notes, [], 'nothing is said lost');
+  assert.match(unzip(back, 'word/footnotes.xml'), /<c:chart [^>]*r:id="/);
+  assert.match(unzip(back, 'word/_rels/footnotes.xml.rels'), /Target="charts\/chart1\.xml"/);
+  assert.equal(unzip(back, 'word/charts/chart1.xml'), chart);
 });

@@ -101,6 +101,28 @@ std::optional<std::string> chart_run(WriteState& ws, const model::Block& block,
   return "<w:r><w:drawing>" + drawing + "</w:drawing></w:r>";
 }
 
+std::optional<std::string> kept_chart_run(WriteState& ws, const model::Picture& picture,
+                                          std::int64_t max_width, Rels& rels) {
+  const model::Shape* chart = kept_fragment(ws, picture.object);
+  // Drawings and embedded objects are kept as their Word XML; a chart as
+  // its part.
+  if (!chart || chart->xml.starts_with("<w:")) return std::nullopt;
+  constexpr std::string_view kSvg = "data:image/svg+xml;base64,";
+  const bool shown = picture.mime == "image/svg+xml" &&
+                     (chart->svg.empty() || (chart->svg.starts_with(kSvg) &&
+                                             chart->svg.substr(kSvg.size()) == picture.data));
+  if (!shown) return std::nullopt;
+  model::Block block;
+  block.kind = "chart";
+  block.chart_part = *chart;
+  block.width_px = picture.width_px;
+  block.height_px = picture.height_px;
+  block.alt = picture.alt;
+  auto run = chart_run(ws, block, std::nullopt, max_width, rels);
+  if (!run) ws.lose("chart");
+  return run;
+}
+
 std::optional<std::string> chartex_run(WriteState& ws, const model::Block& block,
                                        const std::optional<model::Wrap>& wrap,
                                        std::int64_t max_width, Rels& rels) {

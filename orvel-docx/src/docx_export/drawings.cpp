@@ -314,15 +314,16 @@ std::string shape_run(WriteState& ws, const model::Block& block, Rels& rels) {
          "</mc:Choice></mc:AlternateContent></w:r>";
 }
 
+const model::Shape* kept_fragment(const WriteState& ws, std::string_view id) {
+  if (id.empty() || !ws.kept_fragments) return nullptr;
+  for (const auto& f : *ws.kept_fragments)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
 std::optional<std::string> object_run(WriteState& ws, const model::Picture& picture, Rels& rels) {
   constexpr std::uint64_t kMostObjectBytes = std::uint64_t{128} << 20;
-  if (picture.object.empty() || !ws.kept_fragments) return std::nullopt;
-  const model::Shape* object = nullptr;
-  for (const auto& f : *ws.kept_fragments)
-    if (f.id == picture.object) {
-      object = &f;
-      break;
-    }
+  const model::Shape* object = kept_fragment(ws, picture.object);
   if (!object) return std::nullopt;
   // A kept drawing a note shows by its preview goes back as the drawing,
   // unless the picture is no longer that preview (a record that came

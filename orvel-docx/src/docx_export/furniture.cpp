@@ -1,6 +1,7 @@
 // Headers and footers: the document's and each section's, blank ones for
 // hidden sections, and the plain-text header and footer of a document
 // without furniture of its own.
+#include <algorithm>
 #include <set>
 
 #include "docx_export/state.h"
@@ -191,12 +192,22 @@ Furniture furniture_of(WriteState& ws, const model::Document& d, const Work& wor
     const model::Furniture* f = find(work.furniture, r.role);
     if (!f && (d.furniture.empty() || !section_role(r.role))) continue;
     add_part(r.role, std::string(r.file), f ? f->blocks : kNone);
+    // A blank role no section has a part of its own for.
+    const bool own = std::any_of(work.section_furniture.begin(), work.section_furniture.end(),
+                                 [&](const auto& list) { return find(list, r.role) != nullptr; });
+    if ((!f || f->blocks.empty()) && !own) out.blank_ids.insert(std::string(r.id));
     document_roles.insert(r.role);
     out.document_rels.push_back(
         {std::string(r.id), is_header(r.role) ? "header" : "footer", std::string(r.file)});
     (is_header(r.role) ? headers : footers) += reference(r.role, r.type, r.id);
   }
   out.document_refs = headers + footers;
+  // An ordinary header or footer held blank was named blank by the file it
+  // came from (a file read back holds one only where named): such a file
+  // names its blank parts, so they stay named.
+  for (std::string_view role : {"header", "footer"})
+    if (const model::Furniture* f = find(work.furniture, role); f && f->blocks.empty())
+      out.blank_ids.clear();
 
   if (std::any_of(d.sections.begin(), d.sections.end(),
                   [](const model::Section& s) { return s.hidden; })) {

@@ -249,6 +249,7 @@ std::string xfrm_turn(const std::optional<model::Turn>& turn) {
 std::string picture_xml(WriteState& ws, const model::Picture& picture, std::int64_t max_width,
                         Rels& rels, std::string_view link) {
   if (auto object = object_run(ws, picture, rels)) return std::move(*object);
+  if (auto chart = kept_chart_run(ws, picture, max_width, rels)) return std::move(*chart);
   auto d = draw(ws, picture, max_width, rels, link);
   if (!d) return {};
   const std::string cx = std::to_string(d->cx), cy = std::to_string(d->cy);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "docx_export/state.h"
 #include "docx_keep/properties.h"
@@ -157,15 +158,21 @@ std::string sect_pr_xml(std::string_view hidden_refs, std::string_view document_
   return out + p.direction + "</w:sectPr>";
 }
 
-std::string inherit_references(std::string document) {
-  // Word carries a section's header and footer references over from the
-  // section before: a reference naming the part the one before named for
-  // its role is left out, as Word itself leaves it out.
-  std::map<std::string, std::string, std::less<>> last;  // kind and type to part id
+namespace {
+
+// Walks each section's header and footer references in order, erasing
+// those `drop` (given the role's key, "h:default", the part's id and
+// whether the section has a first page of its own) says to.
+template <typename Drop>
+void each_reference(std::string& document, Drop drop) {
   constexpr std::string_view open = "<w:sectPr>";
   std::size_t at = document.find(open);
   while (at != std::string::npos) {
     at += open.size();
+    const std::size_t close = document.find("</w:sectPr>", at);
+    const bool title_page =
+        close != std::string::npos &&
+        document.substr(at, close - at).find("<w:titlePg/>") != std::string::npos;
     for (;;) {
       const bool header = document.compare(at, 19, "<w:headerReference ") == 0;
       if (!header && document.compare(at, 19, "<w:footerReference ") != 0) break;
@@ -179,16 +186,44 @@ std::string inherit_references(std::string document) {
         return element.substr(from, element.find('"', from) - from);
       };
       const std::string key = std::string(header ? "h:" : "f:") + std::string(value(R"(w:type=")"));
-      const std::string id(value(R"(r:id=")"));
-      if (auto found = last.find(key); found != last.end() && found->second == id) {
+      if (drop(key, std::string(value(R"(r:id=")")), title_page))
         document.erase(at, element.size());
-      } else {
-        last[key] = id;
+      else
         at += element.size();
-      }
     }
     at = document.find(open, at);
   }
+}
+
+}  // namespace
+
+std::string inherit_references(std::string document, const std::set<std::string>& blank,
+                               bool odd_even) {
+  // Word carries a section's header and footer references over from the
+  // section before: a reference naming the part the one before named for
+  // its role is left out, as Word itself leaves it out.
+  std::map<std::string, std::string, std::less<>> last;  // kind and type to part id
+  std::map<std::pair<std::string, std::string>, std::uint32_t> named;
+  each_reference(document, [&](const std::string& key, const std::string& id, bool) {
+    if (auto found = last.find(key); found != last.end() && found->second == id) return true;
+    last[key] = id;
+    ++named[{key, id}];
+    return false;
+  });
+  // A first-page role of a section with a first page of its own, or an
+  // even-page role where even pages have their own, that no section before
+  // has named shows blank in Word, as a blank part does: naming a blank part
+  // there is left out, unless a later section names that part again (going
+  // back to the document's own, blank, after a part of its own), which
+  // reads back as the same part only when named there too. A role switched
+  // off, and the ordinary header and footer, are held by a file read back
+  // only where named, so they stay named.
+  std::set<std::string, std::less<>> seen;
+  each_reference(document, [&](const std::string& key, const std::string& id, bool title_page) {
+    const bool first = seen.insert(key).second;
+    const bool shown = key.ends_with(":first") ? title_page : key.ends_with(":even") && odd_even;
+    return first && shown && blank.contains(id) && named[{key, id}] == 1;
+  });
   return document;
 }
 

@@ -321,8 +321,13 @@ std::string page_borders_xml(std::string_view borders);
 std::string border_side_xml(std::string_view name, std::string_view side);
 std::string section_direction_xml(const std::optional<model::SectionDirection>& direction);
 // The document's text with each section's references left out where it
-// carries them over from the section before.
-std::string inherit_references(std::string document);
+// carries them over from the section before, and a first-page (in a section
+// with a first page of its own) or even-page (with `odd_even`) reference to
+// one of the `blank` parts (relationship ids) left out where no section
+// before names one for its role and none after names that part: Word shows
+// such a role blank.
+std::string inherit_references(std::string document, const std::set<std::string>& blank,
+                               bool odd_even);
 std::string sect_pr_xml(std::string_view hidden_refs, std::string_view document_refs,
                         const SectProps& props, bool force_continuous);
 std::int64_t mm_twips(float mm);
@@ -345,6 +350,7 @@ struct Furniture {
   std::vector<Rel> document_rels;
   std::string document_refs, hidden_refs;
   std::unordered_map<std::string, std::string> section_refs;
+  std::set<std::string> blank_ids;  // parts that show nothing
   bool plain_header = false, plain_footer = false;
 };
 Furniture furniture_of(WriteState& ws, const model::Document& document, const Work& work,
@@ -487,6 +493,8 @@ bool svg_drawable(std::string_view svg);
 // ---- kept drawings and text boxes (drawings.cpp) -----------------------------
 
 std::string shape_run(WriteState& ws, const model::Block& block, Rels& rels);
+// The record kept beside the blocks under `id`, or nothing.
+const model::Shape* kept_fragment(const WriteState& ws, std::string_view id);
 // A picture that shows an embedded object kept from the opened Word file,
 // unchanged, as that object again: its w:object with its preview and its
 // embedding under fresh names. Nothing when the picture shows none, or
@@ -508,6 +516,12 @@ std::optional<std::string> chart_run(WriteState& ws, const model::Block& block,
 std::optional<std::string> chartex_run(WriteState& ws, const model::Block& block,
                                        const std::optional<model::Wrap>& wrap,
                                        std::int64_t max_width, Rels& rels);
+// A picture that shows a chart kept beside the blocks (a note's), unchanged,
+// as that chart again with its parts; nothing when it shows none, shows
+// another picture than the chart's own, or the chart cannot be written
+// (then counted as lost).
+std::optional<std::string> kept_chart_run(WriteState& ws, const model::Picture& picture,
+                                          std::int64_t max_width, Rels& rels);
 // An image block: a chart when one can be written, else its picture; in
 // line, or floating with `wrap`.
 std::string image_block_run(WriteState& ws, const model::Block& block,

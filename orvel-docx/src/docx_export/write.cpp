@@ -338,7 +338,8 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   document += sect_pr_xml(furniture.hidden_refs, furniture.document_refs, body.section,
                           !blocks.empty() && body.after_columns);
   document += "</w:body></w:document>";
-  document = inherit_references(std::move(document));
+  document = inherit_references(std::move(document), furniture.blank_ids,
+                                !d.furniture.empty() && d.different_odd_even);
 
   // Document relationships.
   std::string rels(kXmlDecl);

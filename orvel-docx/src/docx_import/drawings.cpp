@@ -19,6 +19,7 @@
 #include "docx_chart/read.h"
 #include "docx_chartkeep/keep.h"
 #include "docx_common/attributes.h"
+#include "docx_common/escape.h"
 #include "docx_furniture/part.h"
 #include "docx_import/stages.h"
 #include "docx_package/parts.h"
@@ -480,6 +481,39 @@ std::string chart_font(const ImportPass& pass, std::string_view named) {
   return std::string(named);
 }
 
+// A chart part kept whole with the parts it names, within the import's
+// limits (256 charts, the chart budget); each refusal counted.
+std::optional<docx_model::Shape> keep_chart_parts(ImportPass& pass, const std::string& name,
+                                                  std::string_view text) {
+  ReportCounters& c = pass.counters;
+  if (pass.chart_count >= 256) {
+    ++c.charts_parts_not_kept;
+    return std::nullopt;
+  }
+  const std::string id = "chart" + std::to_string(pass.chart_count + 1);
+  auto kept = docx_chartkeep::keep(id, name, text, part_loader(pass), type_reader(pass));
+  if (!kept) {
+    if (kept.error() == docx_chartkeep::Refusal::linked_data)
+      ++c.charts_linked_data;
+    else if (kept.error() == docx_chartkeep::Refusal::macros)
+      ++c.charts_macros;
+    else
+      ++c.charts_parts_not_kept;
+    return std::nullopt;
+  }
+  std::uint64_t cost = kept->chart.xml.size();
+  for (const auto& m : kept->chart.media) cost += m.data.size() / 4 * 3;
+  if (cost > pass.chart_budget) {
+    ++c.charts_parts_not_kept;
+    return std::nullopt;
+  }
+  pass.chart_budget -= cost;
+  if (kept->link_removed) ++c.charts_linked;
+  if (kept->object_dropped) ++c.charts_without_data;
+  ++pass.chart_count;
+  return std::move(kept->chart);
+}
+
 // A chart (c:chart): read into the model and, within the limits, kept with
 // its Word parts; in a table or a text box it is left out.
 void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
@@ -502,39 +536,8 @@ void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
   if (block.chart->colours.empty()) theme_colours(pass, *block.chart);
   block.chart->font = chart_font(pass, block.chart->font);
   chart_look_colours(pass, *block.chart);
-  ReportCounters& c = pass.counters;
-  if (docx_chart::combines_types(*text)) ++c.charts_combined;
-  if (pass.chart_count < 256) {
-    const std::string id = "chart" + std::to_string(pass.chart_count + 1);
-    const docx_chartkeep::Loader load = [&](std::string_view part) {
-      return read_bytes(pass.package, part);
-    };
-    const docx_chartkeep::ContentTypeOf type_of = [&](std::string_view part) {
-      return pass.content_types.of(part);
-    };
-    auto kept = docx_chartkeep::keep(id, name, *text, load, type_of);
-    if (kept) {
-      std::uint64_t cost = kept->chart.xml.size();
-      for (const auto& m : kept->chart.media) cost += m.data.size() / 4 * 3;
-      if (cost > pass.chart_budget) {
-        ++c.charts_parts_not_kept;
-      } else {
-        pass.chart_budget -= cost;
-        if (kept->link_removed) ++c.charts_linked;
-        if (kept->object_dropped) ++c.charts_without_data;
-        block.chart_part = std::move(kept->chart);
-        ++pass.chart_count;
-      }
-    } else if (kept.error() == docx_chartkeep::Refusal::linked_data) {
-      ++c.charts_linked_data;
-    } else if (kept.error() == docx_chartkeep::Refusal::macros) {
-      ++c.charts_macros;
-    } else {
-      ++c.charts_parts_not_kept;
-    }
-  } else {
-    ++c.charts_parts_not_kept;
-  }
+  if (docx_chart::combines_types(*text)) ++pass.counters.charts_combined;
+  block.chart_part = keep_chart_parts(pass, name, *text);
   const bool sized = drawing.width_px >= 24 && drawing.width_px <= 4000 &&
                      drawing.height_px >= 24 && drawing.height_px <= 4000;
   block.width_px = sized ? drawing.width_px : 560;
@@ -651,6 +654,54 @@ std::optional<docx_model::Picture> keep_part_diagram(
   picture.width_px = shapes->width_px;
   picture.height_px = shapes->height_px;
   picture.object = id;
+  pass.doc.kept_fragments.push_back(std::move(*record));
+  return picture;
+}
+
+std::optional<docx_model::Picture> keep_part_chart(ImportPass& pass, std::string_view whole,
+                                                   const RelationshipMap& links) {
+  if (pass.object_count >= kMostKeptObjects || !whole.starts_with("<w:drawing")) return {};
+  const std::optional<docx_shape::Node> tree = docx_shape::parse(whole);
+  const docx_shape::Node* data = tree ? tree->find("a:graphicData") : nullptr;
+  const docx_shape::Node* graphic = data ? data->child("c:chart") : nullptr;
+  if (!graphic || !data->get("uri").value_or("").ends_with("/drawingml/2006/chart")) return {};
+  const auto rel = links.find(graphic->get("r:id").value_or(""));
+  if (rel == links.end()) return std::nullopt;
+  const std::string name = part_of(rel->second);
+  const auto text = read_part(pass.package, name);
+  if (!text) return std::nullopt;
+  auto record = keep_chart_parts(pass, name, *text);
+  if (!record) return std::nullopt;
+  // Its extent, as Word placed it, within the sizes a chart block takes.
+  const docx_shape::Node* extent = tree->find("wp:extent");
+  auto side = [&](std::string_view key, float fallback) {
+    const double px = extent ? extent->num(key).value_or(0) / 9525.0 : 0;
+    return px >= 24 && px <= 4000 ? static_cast<float>(px) : fallback;
+  };
+  docx_model::Picture picture;
+  picture.width_px = side("cx", 560);
+  picture.height_px = side("cy", 300);
+  // Shown in the note by a frame that carries the chart's title; Word is
+  // given the chart itself again.
+  const auto read = docx_chart::read(*text);
+  const std::string title = read && !read->title.empty() ? read->title : "Chart";
+  const std::string w = std::to_string(static_cast<int>(picture.width_px));
+  const std::string h = std::to_string(static_cast<int>(picture.height_px));
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + w + R"(" height=")" + h +
+      R"(" viewBox="0 0 )" + w + " " + h + R"("><rect x="0.5" y="0.5" width=")" +
+      std::to_string(static_cast<int>(picture.width_px) - 1) + R"(" height=")" +
+      std::to_string(static_cast<int>(picture.height_px) - 1) +
+      R"(" fill="#ffffff" stroke="#a6a6a6"/><text x="50%" y="50%" text-anchor="middle" dominant-baseline="middle" font-family="sans-serif" font-size="14" fill="#404040">)" +
+      docx_fields::escape_attr(title) + "</text></svg>";
+  picture.mime = "image/svg+xml";
+  picture.data = orvel_base::base64::encode(svg);
+  picture.alt = title;
+  // Named as the objects a picture shows are, which the editor carries.
+  record->id = "object" + std::to_string(pass.object_count + 1);
+  picture.object = record->id;
+  record->svg = "data:image/svg+xml;base64," + picture.data;
+  ++pass.object_count;
   pass.doc.kept_fragments.push_back(std::move(*record));
   return picture;
 }

@@ -204,16 +204,20 @@ struct NotesPart {
 
 // A note's drawing that is no picture (a shape, a group, a canvas, VML),
 // kept whole as the body keeps one and shown in the note's line by its
-// preview: its run, or nothing when the keeper does not take it (a chart,
-// a diagram, a lone text box, whose text the notes' reading takes).
+// preview; a SmartArt diagram shown by the shapes Word drew it as, a chart
+// by a frame with its title, each kept with its parts: its run, or nothing
+// when no keeper takes it (a lone text box, whose text the notes' reading
+// takes, or a drawing that fails the keeping rules).
 std::optional<docx_model::Run> note_drawing(ImportPass& pass, const NotesPart& part,
                                             std::string_view rest) {
   if (pass.object_count >= kMostKeptObjects || !rest.starts_with('<')) return std::nullopt;
   const auto length = docx_shape::element_len(rest);
   if (!length) return std::nullopt;
   const std::string_view xml = rest.substr(0, *length);
-  if (xml.find("/diagram\"") != std::string_view::npos) {
-    auto picture = keep_part_diagram(pass, xml, part.namespaces, part.links, part.rels);
+  const bool diagram = xml.find("/diagram\"") != std::string_view::npos;
+  if (diagram || xml.find("/drawingml/2006/chart\"") != std::string_view::npos) {
+    auto picture = diagram ? keep_part_diagram(pass, xml, part.namespaces, part.links, part.rels)
+                           : keep_part_chart(pass, xml, part.links);
     if (!picture) return std::nullopt;
     docx_model::Run run;
     run.picture = std::move(picture);
@@ -459,9 +463,9 @@ void read_notes(ImportPass& pass) {
           continue;
         }
         // A note's pictures are read; an embedded object comes in as its
-        // picture, kept beside; shapes are kept whole, shown by their
-        // previews; of its other drawings, only the text in a text box
-        // among them is.
+        // picture, kept beside; shapes, charts and diagrams are kept whole,
+        // shown by their previews; of its other drawings, only the text in
+        // a text box among them is.
         if (start && open && (n == "w:drawing" || n == "w:pict" || n == "w:object")) {
           bool counted = false;
           const std::string_view rest = reader.input().substr(e.range.begin);

@@ -74,7 +74,7 @@ struct ReportCounters {
   std::uint64_t pictures_unshowable = 0;
   std::uint64_t pictures_outside = 0, pictures_missing = 0;
   std::uint64_t long_font_names = 0;    // of runs and marks, notes, headers and footers
-  std::uint64_t drawings_in_notes = 0;  // a note's charts, diagrams and text-box frames
+  std::uint64_t drawings_in_notes = 0;  // a note's drawings not kept, text-box frames
   std::uint64_t tables_equal_widths = 0;
   std::uint64_t outline_levels_dropped = 0;
   std::uint64_t fields_left_as_text = 0;

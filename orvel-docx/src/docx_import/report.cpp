@@ -80,8 +80,8 @@ void report_body(ImportPass& pass) {
       {counted(c.pictures_outside, "picture was", "pictures were"),
        pick(c.pictures_outside, "it points", "they point")});
   add(c.drawings_in_notes,
-      "{} left out: RuvivUdod keeps the text, pictures, shapes, diagrams and embedded objects of "
-      "footnotes and endnotes, not their charts or the frames of their text boxes",
+      "{} left out: RuvivUdod keeps the text, pictures, shapes, charts, diagrams and embedded "
+      "objects of footnotes and endnotes, not the frames of their text boxes",
       {counted(c.drawings_in_notes, "drawing in a note was", "drawings in notes were")});
   add(c.pictures_missing, "{} left out: the file does not hold {}",
       {counted(c.pictures_missing, "picture was", "pictures were"),

@@ -101,6 +101,11 @@ std::optional<docx_model::Picture> keep_part_diagram(
     ImportPass& pass, std::string_view whole,
     const std::map<std::string, std::string, std::less<>>& namespaces, const RelationshipMap& links,
     const std::unordered_map<std::string, docx_shape::Rel>& rels);
+// A chart, the drawing `whole` of a part (with that part's relationships),
+// kept with its parts beside the blocks: the picture that shows it (a frame
+// with its title), naming the kept chart, or nothing when it is not kept.
+std::optional<docx_model::Picture> keep_part_chart(ImportPass& pass, std::string_view whole,
+                                                   const RelationshipMap& links);
 // An embedded object standing first in `rest` of a part (with that part's
 // namespaces and relationships, and the w:rPr of its run) kept with its
 // parts beside the blocks, for the picture that shows it: its id, or empty

@@ -11,6 +11,7 @@
 #include "craft.hpp"
 #include "docx_export/write.h"
 #include "docx_import/read.h"
+#include "orvel_base/base64.h"
 #include "written.h"
 
 namespace orvel_docx::docx_export {
@@ -554,6 +555,97 @@ TEST(KeptWhole, ANotesSmartArtDiagramComesBackWithItsParts) {
   auto w2 = written::entries(again.value().bytes);
   for (const char* part : {"word/footnotes.xml", "word/_rels/footnotes.xml.rels"})
     EXPECT_EQ(w2[part], w[part]) << part;
+}
+
+// A chart in a note comes in as a picture that names it and goes back to
+// Word as the chart with its parts byte for byte, through the notes part's
+// own relationships; saved again, the same. A picture put in its place in
+// the editor goes to Word as that picture.
+TEST(KeptWhole, ANotesChartComesBackWithItsParts) {
+  const std::string chart =
+      kDecl +
+      R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" )"
+      R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+      R"(<c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Rainfall &amp; sun</a:t></a:r></a:p>)"
+      R"(</c:rich></c:tx></c:title><c:plotArea><c:barChart><c:barDir val="col"/><c:ser>)"
+      R"(<c:cat><c:strRef><c:strCache><c:pt idx="0"><c:v>May</c:v></c:pt></c:strCache>)"
+      R"(</c:strRef></c:cat><c:val><c:numRef><c:numCache><c:pt idx="0"><c:v>4</c:v></c:pt>)"
+      R"(</c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart>)"
+      R"(</c:chartSpace>)";
+  const std::string colours =
+      kDecl +
+      R"(<cs:colorStyle xmlns:cs="http://schemas.microsoft.com/office/drawing/2012/chartStyle" )"
+      R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" meth="cycle" id="10">)"
+      R"(<a:schemeClr val="accent1"/></cs:colorStyle>)";
+  const std::string note =
+      R"(<w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">)"
+      R"(<wp:extent cx="2857500" cy="1905000"/><wp:docPr id="1" name="Chart 1"/>)"
+      R"(<a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">)"
+      R"(<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/chart">)"
+      R"(<c:chart xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" r:id="rId7"/>)"
+      R"(</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)";
+  const std::string rels_head =
+      kDecl +
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+  const std::string bytes = package(
+      R"(<w:p><w:r><w:t>Rain</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>)",
+      {{"rId3", "footnotes", "footnotes.xml"}},
+      {{"word/footnotes.xml", kWml + "footnotes+xml",
+        kDecl + "<w:footnotes" + kW + R"(><w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r>)" +
+            note + "</w:p></w:footnote></w:footnotes>"},
+       {"word/_rels/footnotes.xml.rels", "",
+        rels_head + R"(<Relationship Id="rId7" Type=")" + kRel +
+            R"(chart" Target="charts/chart1.xml"/></Relationships>)"},
+       {"word/charts/chart1.xml",
+        "application/vnd.openxmlformats-officedocument.drawingml.chart+xml", chart},
+       {"word/charts/_rels/chart1.xml.rels", "",
+        rels_head +
+            R"(<Relationship Id="rId1" Type="http://schemas.microsoft.com/office/2011/relationships/chartColorStyle" Target="colors1.xml"/></Relationships>)"},
+       {"word/charts/colors1.xml", "application/vnd.ms-office.chartcolorstyle+xml", colours}});
+  const Document doc = read_package(bytes);
+  ASSERT_EQ(doc.notes.size(), 1u);
+  const docx_model::Picture* shown = nullptr;
+  for (const auto& run : doc.notes[0].runs)
+    if (run.picture) shown = &*run.picture;
+  ASSERT_NE(shown, nullptr) << "the chart comes in as a picture";
+  EXPECT_FALSE(shown->object.empty());
+  EXPECT_EQ(shown->width_px, 300.0f);
+  EXPECT_EQ(shown->height_px, 200.0f);
+  EXPECT_EQ(shown->alt, "Rainfall & sun");
+
+  written::Written first = write_again(bytes);
+  const std::string& notes = first.parts.at("word/footnotes.xml");
+  EXPECT_TRUE(has(notes, "<c:chart ")) << notes;
+  EXPECT_TRUE(has(notes, R"(<wp:extent cx="2857500" cy="1905000"/>)")) << notes;
+  EXPECT_EQ(first.parts.at("word/charts/chart1.xml"), chart);
+  EXPECT_EQ(first.parts.at("word/charts/colors1_1.xml"), colours);
+  EXPECT_TRUE(
+      has(first.parts.at("word/_rels/footnotes.xml.rels"), R"(Target="charts/chart1.xml")"));
+  EXPECT_TRUE(has(first.parts.at("[Content_Types].xml"), R"(PartName="/word/charts/chart1.xml")"));
+  EXPECT_EQ(first.notes, std::vector<std::string>{});
+  std::string packed;
+  {
+    auto built = build(read_package(bytes), "2026-12-18T02:00:00Z");
+    ASSERT_TRUE(built) << built.error();
+    packed = built.value().bytes;
+  }
+  written::Written again = write_again(packed);
+  for (const char* part : {"word/footnotes.xml", "word/_rels/footnotes.xml.rels",
+                           "word/charts/chart1.xml", "word/charts/colors1_1.xml"})
+    EXPECT_EQ(again.parts.at(part), first.parts.at(part)) << part;
+
+  // Another picture in its place is no longer the chart.
+  Document changed = doc;
+  for (auto& run : changed.notes[0].runs)
+    if (run.picture)
+      run.picture->data = orvel_base::base64::encode(
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)");
+  auto built = build(changed, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(built) << built.error();
+  const auto w = written::entries(built.value().bytes);
+  EXPECT_FALSE(has(w.at("word/footnotes.xml"), "<c:chart ")) << w.at("word/footnotes.xml");
+  EXPECT_EQ(w.count("word/charts/chart1.xml"), 0u);
 }
 
 // A drawing that shows a diagram kept beside the blocks (the shapes Word

@@ -429,8 +429,8 @@ TEST(PictureLinks, PicturesInNotesGoBackInTheNotesParts) {
       read(package(body, "", {{"footnotes", footnotes}, {"endnotes", endnotes}}));
   EXPECT_EQ(pictures(first), want);
   const std::string left_out =
-      "1 drawing in a note was left out: RuvivUdod keeps the text, pictures, shapes, diagrams and "
-      "embedded objects of footnotes and endnotes, not their charts or the frames of their text "
+      "1 drawing in a note was left out: RuvivUdod keeps the text, pictures, shapes, charts, "
+      "diagrams and embedded objects of footnotes and endnotes, not the frames of their text "
       "boxes";
   EXPECT_EQ(std::count(first.import_notes.begin(), first.import_notes.end(), left_out), 1)
       << testing::PrintToString(first.import_notes);

@@ -146,6 +146,46 @@ TEST(WordSections, EverySectionAndEveryReferenceComesBack) {
 }
 
 }  // namespace
+// A blank first-page header or footer of a document whose first page has
+// its own is not named where no section before names one (Word shows it
+// blank all the same), and the file reads back as it was; it stays named
+// where the document's ordinary header is a blank part it named, and where
+// a section has a first-page header of its own.
+TEST(WordSections, ABlankFirstPageRoleIsNamedOnlyWhereItMatters) {
+  const std::string head = R"({"role":"header","blocks":[{"kind":"p","runs":[{"text":"head"}]}]})";
+  const std::string blanks =
+      R"({"role":"headerFirst","blocks":[]},{"role":"footerFirst","blocks":[]})";
+  const std::string body = R"("blocks":[{"kind":"p","style":"Body","runs":[{"text":"body"}]})";
+  struct Case {
+    const char* what;
+    std::string model;
+    std::vector<std::string> refs;
+  };
+  const std::vector<Case> cases = {
+      {"blank first-page roles of the only section",
+       R"({"differentFirstPage":true,"furniture":[)" + head + "," + blanks + "]," + body + "]}",
+       {"h:default"}},
+      {"an ordinary header named blank",
+       R"({"differentFirstPage":true,"furniture":[{"role":"header","blocks":[]},)" + blanks + "]," +
+           body + "]}",
+       {"f:first h:default h:first"}},
+      {"a section with a first-page header of its own",
+       R"({"differentFirstPage":true,"furniture":[)" + head + "," + blanks +
+           R"(],"sections":[{"id":"ws1","break":"nextPage","differentFirstPage":true,)"
+           R"("furniture":[{"role":"headerFirst","blocks":[{"kind":"p","runs":[{"text":"own"}]}]}]}],)" +
+           body +
+           R"(,{"kind":"pagebreak","section":"ws1"},{"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       {"h:default h:first", "h:first"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string first = package_of(written::doc(c.model));
+    const std::string written = written::entries(first)["word/document.xml"];
+    EXPECT_EQ(references(written), c.refs) << written;
+    EXPECT_EQ(written::entries(package_of(read_package(first)))["word/document.xml"], written);
+  }
+}
+
 // A header's table goes into Word as a table and comes back with its cells'
 // text, fills, borders and alignment, the part still ending in a paragraph.
 TEST(WordSections, AHeaderTableComesBackAsATable) {

@@ -717,8 +717,8 @@ TEST(MainPass, DrawingsInNotesThatAreNoPicturesAreLeftOutAndSaidSo) {
   EXPECT_EQ(text_of(doc.notes[0].runs), "see here|boxed");
   EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(),
                       "2 drawings in notes were left out: RuvivUdod keeps the text, pictures, "
-                      "shapes, diagrams and embedded objects of footnotes and endnotes, not their "
-                      "charts or the frames of their text boxes"),
+                      "shapes, charts, diagrams and embedded objects of footnotes and endnotes, "
+                      "not the frames of their text boxes"),
             doc.import_notes.end())
       << testing::PrintToString(doc.import_notes);
 }
@@ -759,9 +759,9 @@ TEST(MainPass, PicturesInNotesThatCannotComeInAreSaidSo) {
   for (const char* note :
        {"1 picture was left out: it points at a file outside the document, which the document "
         "cannot carry",
-        "901 drawings in notes were left out: RuvivUdod keeps the text, pictures, shapes, diagrams "
-        "and embedded objects of footnotes and endnotes, not their charts or the frames of their "
-        "text boxes"})
+        "901 drawings in notes were left out: RuvivUdod keeps the text, pictures, shapes, charts, "
+        "diagrams and embedded objects of footnotes and endnotes, not the frames of their text "
+        "boxes"})
     EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(), note),
               doc.import_notes.end())
         << note << "\n"

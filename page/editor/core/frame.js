@@ -1006,6 +1006,9 @@
   // The rules for the live parts of a document, shared by the screen and the exports.
   const liveCss = [
     '.flow ' + STORED_FOOTNOTES + '{display:none}',
+    // The rest of an item cut between the items of its nested list draws no
+    // marker and counts no number: the item's own are on the page before.
+    '.flow li[data-orvelpage-cont]::before{content:none}.flow ol>li[data-orvelpage-cont]{counter-increment:none}',
     '.flow .page-notes{font-size:0.8em;line-height:1.35;color:#333;margin:0;padding:0.3em 0 0}',
     '.flow .page-notes::before{content:"";display:block;width:33%;border-top:1px solid #9aa3b2;margin-bottom:0.35em}',
     '.flow .page-note{margin:0 0 0.15em;text-align:left;text-indent:0;cursor:pointer}',

@@ -173,6 +173,7 @@ function bulletVars(bullets) {
   list(bullets).slice(0, 9).forEach((entry, i) => {
     const glyph = bulletGlyph(entry);
     if (glyph) out.push('--bullet-' + i + ':' + glyph);
+    if (glyph && i === 0 && /:\s*symbol\s*$/i.test(entry)) out.push('--bullet-rise-0:0.98em');
   });
   return out;
 }

@@ -141,6 +141,10 @@ test('list levels: hangs, level marks, bullets, numbers and picture bullets', ()
   assert.match(html, /--bullet-picture:url\(data:image\/png;base64,iVBOR/);
   const back = read(html)[0];
   assert.deepEqual([back.bulletMime, back.bulletData, back.levelBullets], ['image/png', png, ['F0A7:Symbol']]);
+  // A Symbol bullet raises its item's line to the bullet's height; a bullet
+  // of another face, or of a deeper level, does not.
+  const risen = (bullets) => /--bullet-rise-0:/.test(write([{ kind: 'list', levelBullets: bullets, items: [{ runs: [{ text: 'a' }] }] }]));
+  assert.deepEqual([['F0B7:Symbol'], ['2022:Arial'], ['', 'F0B7:Symbol']].map(risen), [true, false, false]);
   // Number formats and level texts go through the flow; an entry holding a
   // separator or a control character does not.
   const numbered = read(write([{ kind: 'list', ordered: true, listFormat: 'lowerRoman',

@@ -93,6 +93,12 @@ Item build_item(ImportPass& pass, const docx_styles::ParaProps& props, const std
   values.level = ilvl;
   values.before_pt = spacing.before_pt;
   values.after_pt = spacing.after_pt;
+  // A contextual item's space after from its style stays on the item: the
+  // next item of its style takes it away (space_contextually), so only the
+  // list's last item keeps it, as Word sets the space under a list.
+  if (!values.after_pt && props.contextual.value_or(false) && !state.direct.after_pt &&
+      !props.after_auto.value_or(false) && props.after_pt && std::fabs(*props.after_pt) > 0.05F)
+    values.after_pt = *props.after_pt;
   values.line_height = spacing.line_height;
   values.indent_pt = spacing.indent_pt;
   values.hang_pt = spacing.hang_pt ? spacing.hang_pt : level_hang(pass.numbering, num_id, ilvl);

@@ -1490,6 +1490,34 @@ TEST(MainPass, ListItemsOwnIndentsAndContextualSpacingAsWordSetsThem) {
   }
 }
 
+// Items whose contextual style gives the space after, as Word's List Bullet
+// has it: none between them, the style's space under the last, before the
+// paragraph of another style after the list.
+TEST(MainPass, ContextualItemsKeepTheirStylesSpaceUnderTheList) {
+  const std::string numbering =
+      "<w:numbering " + kW +
+      "><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+      "<w:lvlText w:val=\"*\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId "
+      "w:val=\"1\"/></w:num></w:numbering>";
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"200\"/></w:pPr></w:pPrDefault>"
+      "</w:docDefaults><w:style w:type=\"paragraph\" w:styleId=\"ListBullet\"><w:name "
+      "w:val=\"List Bullet\"/><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr>"
+      "<w:contextualSpacing/></w:pPr></w:style></w:styles>";
+  const auto item = [](std::string_view text) {
+    return p(r(text), "<w:pStyle w:val=\"ListBullet\"/>");
+  };
+  const Document doc = doc_of(item("a") + item("b") + item("c") + p(r("after")),
+                              {{"word/numbering.xml", numbering}, {"word/styles.xml", styles}});
+  ASSERT_EQ(doc.blocks.size(), 2u);
+  const auto& it = doc.blocks[0].items;
+  ASSERT_EQ(it.size(), 3u);
+  EXPECT_EQ(it[0].space_after_pt, 0.0F);
+  EXPECT_EQ(it[1].space_after_pt, 0.0F);
+  EXPECT_EQ(it[2].space_after_pt, 10.0F);
+}
+
 // Text in a kept drawing, in the body or a footer, is drawn in the look its
 // paragraph and character styles give it, as Word prints it: a letter's
 // grey company name up the footer's margin.

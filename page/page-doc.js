@@ -308,7 +308,7 @@
     // A Symbol bullet stands taller than most text faces: Word's line of
     // such an item reaches the bullet's ascent, where the text's alone is
     // lower (Calibri at 1.15 lines: 16 pt a line, not 15.5).
-    L.push('.flow ul[style*="--bullet-rise-0"] > li::after { content: ""; display: inline-block; height: var(--bullet-rise-0); }');
+    L.push('.flow ul[style*="--bullet-rise-0"] > li:not([data-orvelpage-box])::after { content: ""; display: inline-block; height: var(--bullet-rise-0); }');
     L.push(".flow ul ul > li::before { content: var(--bullet-1, 'o'); }");
     L.push(".flow ul ul ul > li::before { content: var(--bullet-2, '\\25AA'); }");
     let deep = '.flow ul ul ul';

@@ -613,7 +613,6 @@
   // is cut between that list's items, as Word cuts between the paragraphs of
   // a nested list: the item's rest, a continuation holding the nested list's
   // continuation and drawn without a marker, leads the outer continuation.
-  // Null when no nested item fits above the foot.
   // Null when not even the item's own text fits above the foot.
   function cutItem(item, footY, pagePx) {
     const nested = nestedList(item);

@@ -121,10 +121,17 @@
   // wrong and laid out again exact. A paragraph with such a word is cut in
   // the flow.
   const LONG_WORD = 2048;
-  const LONG_WORD_RE = new RegExp('\\S{' + LONG_WORD + '}');
+  const SPACE_RE = /\s/;
   function holdsLongWord(block) {
     const text = block.textContent;
-    return text.length >= LONG_WORD && LONG_WORD_RE.test(text);
+    if (text.length < LONG_WORD) return false;
+    // One pass: a pattern would try again from every letter of each run.
+    let run = 0;
+    for (let i = 0; i < text.length; i++) {
+      run = SPACE_RE.test(text[i]) ? 0 : run + 1;
+      if (run >= LONG_WORD) return true;
+    }
+    return false;
   }
 
   // The line facts of a paragraph measured at `m` when it is plain (text of

@@ -10,10 +10,11 @@ const { spawn } = require('node:child_process');
 
 const POOL = path.join(__dirname, '..', 'engine-pool.js');
 
+// Running, not a zombie left unreaped by a parent already gone.
 function alive(pid) {
   try {
-    process.kill(pid, 0);
-    return true;
+    const stat = fs.readFileSync('/proc/' + pid + '/stat', 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
   } catch {
     return false;
   }
@@ -44,7 +45,7 @@ require('node:test')('passes', () => {});
   // This runner marks its children as its own; the pool's runner is not.
   delete env.NODE_TEST_CONTEXT;
   const started = Date.now();
-  const pool = spawn(process.execPath, [POOL, '--limit', '2', path.join(dir, 'hang.test.js'), path.join(dir, 'fine.test.js')],
+  const pool = spawn(process.execPath, [POOL, '--limit', '5', path.join(dir, 'hang.test.js'), path.join(dir, 'fine.test.js')],
     { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   pool.stdout.on('data', (b) => { out += b; });
@@ -55,7 +56,7 @@ require('node:test')('passes', () => {});
   assert.equal(code, 1, out);
   assert.ok(seconds < 60, 'the pool took ' + seconds + ' s');
   assert.match(out, /hang\.test\.js \([\d.]+ s, failed: SIGKILL\)/);
-  assert.match(out, /the file was ended: it ran past 2 seconds/);
+  assert.match(out, /the file was ended: it ran past 5 seconds/);
   assert.match(out, /Files that failed: \S*hang\.test\.js\n/);
   assert.match(out, /engine: 1 passed, 1 failed/);
   const helper = Number(fs.readFileSync(pidFile, 'utf8'));

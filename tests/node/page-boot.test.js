@@ -167,11 +167,11 @@ test('a start that fails outside a conversion says what failed and leaves a new 
   // after it takes typing leaves it as it is.
   const cases = [
     ['before the document', (w) => { w.OrvelFileWatch.install = () => { throw new Error('no watcher'); }; },
-      'Ruze did not start cleanly: installing the changed-on-disk bar failed (no watcher). A new blank document is open.'],
+      'Ruze did not start cleanly: installing the changed-on-disk bar failed (no watcher). A new blank document is open.', true],
     ['after it', (w) => { w.Icons.apply = () => { throw new Error('no icon set'); }; },
-      'Ruze did not start cleanly: drawing the icons failed (no icon set).'],
+      'Ruze did not start cleanly: drawing the icons failed (no icon set).', false],
   ];
-  for (const [when, breakIt, said] of cases) {
+  for (const [when, breakIt, said, wired] of cases) {
     const page = loadPage({ shell: fakeShell(baseAnswers()), expose: ['state'], beforeMain: breakIt });
     await until(() => toasts(page.document).length === 2, 15000, 'the fallback document and the notice');
     const notes = toasts(page.document);
@@ -180,6 +180,10 @@ test('a start that fails outside a conversion says what failed and leaves a new 
     assert.equal(notes[1].text, said, when);
     assert.equal(page.window.__core.state.flow.querySelector('h1.s-title').textContent, 'Untitled document', when);
     assert.equal(page.document.documentElement.classList.contains('ov-starting'), false, when + ': the window\'s controls show');
+    // Controls not reached before the failure are wired then; a wiring step
+    // that failed is not run twice.
+    if (wired) await until(() => page.window.__core.state.controlsWired, 5000, when + ': the controls wired');
+    else assert.equal(page.window.__core.state.controlsWired, false, when);
     page.window.close();
   }
 });

@@ -758,6 +758,8 @@ test('a long paragraph or word cut in the flow moves its text a few times a pass
     assert.equal(r.pieces, r.pages - 1, `${name}: one piece a page`);
     assert.equal(r.chunksLeft, 0, `${name}: every chunk taken by a page`);
     assert.ok(r.whole && r.same, `${name}: joined back to the text it had`);
+    // Cut in the flow, the count watches the path the rest takes.
+    if (!r.plain) assert.ok(r.moved > 0, `${name}: the rest moved through the counted path`);
     assert.ok(r.moved <= 5 * r.text, `${name}: ${r.moved} characters moved by a pass over ${r.text}`);
   }
 });

@@ -60,7 +60,7 @@ test('a table merged down all its rows is cut a chunk at a time, its merged cell
   });
   const lefts = r.pieces.flatMap((p) => p.lefts);
   assert.ok(lefts.every((x) => x === lefts[0]), 'every row keeps its cell in the second column');
-  assert.ok(r.moved <= 5 * n, `${r.moved} rows moved by a pass over ${n}`);
+  assert.ok(r.moved > 0 && r.moved <= 5 * n, `${r.moved} rows moved by a pass over ${n}`);
   assert.ok(r.whole && r.same, 'joined back, the table is the one laid out');
 });
 

@@ -242,7 +242,9 @@ class ChartReader {
   void text_props(const orvel_xml::Event& tag, TextLook& look);
   TextLook title_look_;
   std::vector<double> title_place_;
-  bool title_edge_ = true;  // the title's c:manualLayout places it by its edges
+  // Of the title's c:xMode and c:yMode, how many say "edge": only both
+  // place it by its edges (an absent mode is a factor).
+  int title_edge_modes_ = 0;
   // The titles of the axes drawn (the first eight axes), each with its kind
   // and side.
   struct AxisTitle {
@@ -359,10 +361,8 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     if (in_title_) text_props(tag, title_look_);
     if (axis_title_) text_props(tag, axis_title_->look);
   }
-  if (in_title_ && (n == "c:xMode" || n == "c:yMode")) {
-    const auto val = attr(tag, "val");
-    if (!val || *val != "edge") title_edge_ = false;
-  }
+  if (in_title_ && (n == "c:xMode" || n == "c:yMode") && attr(tag, "val") == "edge")
+    ++title_edge_modes_;
   if (in_title_ && (n == "c:x" || n == "c:y") && title_place_.size() < 2) {
     const auto val = attr(tag, "val");
     double v = 0;
@@ -438,7 +438,7 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     const auto val = attr(tag, "val");
     bar_ = val && *val == "bar";
   } else if (n == "c:title") {
-    if (series_.empty()) {
+    if (series_.empty() && !in_axis_) {
       in_title_ = true;
       title_text_ = false;
     }
@@ -468,8 +468,11 @@ void ChartReader::start(const orvel_xml::Event& tag) {
 
 void ChartReader::end(std::string_view n) {
   if (n == "c:txPr" && depth_ == 2) space_text_ = false;
-  if (colour_to_ && depth_ == colour_depth_ + 1 && n == colour_element_)
+  // The colour element closes once: a second of its kind is not kept.
+  if (colour_to_ && depth_ == colour_depth_ + 1 && n == colour_element_) {
     *colour_to_ += "</" + colour_element_ + ">";
+    colour_element_.clear();
+  }
   if (colour_to_ && depth_ == colour_depth_) {
     *colour_to_ =
         colour_to_->empty() ? std::string() : "<a:solidFill>" + *colour_to_ + "</a:solidFill>";
@@ -637,7 +640,7 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
     chart.title_size_pt = title_look_.size_pt;
     chart.title_bold = title_look_.bold;
     chart.title_colour = title_look_.colour;
-    if (title_edge_ && title_place_.size() == 2) chart.title_place = title_place_;
+    if (title_edge_modes_ == 2 && title_place_.size() == 2) chart.title_place = title_place_;
   }
   chart.fill = fill_;
   chart.border = border_;

@@ -234,17 +234,21 @@ std::optional<float> sized_single_line(const std::vector<Run>& runs, const BodyL
 // gives way to that line, as Word lays it out: 11 pt Times New Roman at
 // "at least 12 pt" takes 12.65 pt a line. Only letters of a size of their
 // own count: the size of a style the editor does not keep is not known here.
+namespace {
+std::optional<std::string> raised_over(float single, float least) {
+  if (!std::isfinite(single) || !(single > least + 0.05F)) return std::nullopt;
+  return decimal_text(round_tenth(single)) + "pt";
+}
+}  // namespace
+
 std::optional<std::string> at_least_raised(const std::vector<Run>& runs, const BodyLook& body,
                                            float least) {
   const auto single = sized_single_line(runs, body);
-  if (!single || !(*single > least + 0.05F)) return std::nullopt;
-  return decimal_text(round_tenth(*single)) + "pt";
+  return single ? raised_over(*single, least) : std::nullopt;
 }
 
 std::optional<std::string> at_least_single(float least, float size_pt, std::string_view family) {
-  const float single = size_pt * line_factor(family);
-  if (!std::isfinite(single) || !(single > least + 0.05F)) return std::nullopt;
-  return decimal_text(round_tenth(single)) + "pt";
+  return raised_over(size_pt * line_factor(family), least);
 }
 
 std::string map_style(std::string_view id) {

@@ -177,6 +177,17 @@ TEST(ChartRead, TheTitlesLookAndTheChartSpacesFillAndBorderAreRead) {
   EXPECT_TRUE(bare->fill.empty() && bare->border.empty());
   EXPECT_TRUE(bare->value_title.empty());
 
+  // A place with no modes is by factors too; a fill holding two colours
+  // keeps the first, closed once.
+  std::string unmoded = title;
+  unmoded.replace(unmoded.find("<c:xMode"), 42, "");
+  const std::string twice =
+      "<c:spPr>" + fill(R"(<a:srgbClr val="FF0000"/><a:srgbClr val="00FF00"/>)") + "</c:spPr>";
+  const auto loose = read(part(unmoded + "<c:plotArea>" + bars + "</c:plotArea>", twice));
+  ASSERT_TRUE(loose);
+  EXPECT_TRUE(loose->title_place.empty());
+  EXPECT_EQ(loose->fill, fill(R"(<a:srgbClr val="FF0000"></a:srgbClr>)"));
+
   // Each axis's title by the axis it names: a column chart's categories
   // along the foot, a bar chart's up the side and its values along the
   // foot, a scatter's x axis as its categories.

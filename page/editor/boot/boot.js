@@ -177,7 +177,9 @@
     ['wiring the account panel', () => EditorFilePage.wireAccount()],
   ];
 
+  let chromeBegun = false;
   async function wireChrome(inTurns) {
+    chromeBegun = true;
     for (const [step, wire] of CHROME_STEPS) {
       if (inTurns) await new Promise((resolve) => setTimeout(resolve, 0));
       bootStep = step;
@@ -291,6 +293,9 @@
       console.error(again);
       toast(said + ' A new document could not be made either: ' + (again && again.message ? again.message : String(again)), 'error');
     }
+    // A start that failed before its controls were wired wires them now, so
+    // the ribbon it shows answers (once: a step that failed is not run again).
+    if (!chromeBegun) await wireChrome(false).catch(console.error);
   }
 
   function start() {
